@@ -1,4 +1,5 @@
-// A camera walk with its boundaries on: each frame walks the camera forward and turns it a
+// A camera walk with its boundaries on, the same whole turn of 210 frames from the same start at
+// each iteration: each frame walks the camera forward and turns it a
 // little (the sweep through the boundary hulls) and asks whether a point ahead is inside the
 // boundaries (the region test's picks), in a two-sided box room with a pillar. The peer is
 // Bullet over the same triangles: a sphere sweep, then the region test's rays: the nearest hit
@@ -115,21 +116,35 @@ World& TheWorld() {
 
 const CameraAngle kStart(CameraAngleSpec(0.3f, 0.2f, GVector3(100, 100, 100), 1, 0, 1));
 
+// Each iteration is the same walk from the same start, a whole turn of steps: a walk that went on
+// from where the last iteration stopped took another path (and other work) at every count of
+// iterations, and its ratio to the peer's changed from run to run.
+constexpr int kWalkSteps = 210;
+
+void CountSteps(benchmark::State& state) {
+    state.counters["per step (us)"] = benchmark::Counter(
+        kWalkSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
+}
+
 void BM_CameraWalk(benchmark::State& state) {
     World& world = TheWorld();
     Camera camera(GRect(0, 0, 640, 480));
     camera.SetScene(&world.scene);
-    camera.CutTo(kStart, false, false);
     for (auto _ : state) {
-        camera.Turn(kCameraRight, kTurn, false);
-        camera.Walk(kCameraForward, kStep, true);
-        const GVector3 eye = camera.GetAngle().GetCameraPosition();
-        const GVector3 ahead = eye + (camera.GetAngle().mTarget - eye) * 40.0f;
-        benchmark::DoNotOptimize(camera.IsInsideBoundaries(ahead));
+        camera.CutTo(kStart, false, false);
+        for (int step = 0; step < kWalkSteps; ++step) {
+            camera.Turn(kCameraRight, kTurn, false);
+            camera.Walk(kCameraForward, kStep, true);
+            const GVector3 eye = camera.GetAngle().GetCameraPosition();
+            const GVector3 ahead = eye + (camera.GetAngle().mTarget - eye) * 40.0f;
+            benchmark::DoNotOptimize(camera.IsInsideBoundaries(ahead));
+        }
     }
+    CountSteps(state);
     camera.SetScene(nullptr);
 }
-BENCHMARK(BM_CameraWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CameraWalk)->Unit(benchmark::kMillisecond);
 
 void BM_BulletWalk(benchmark::State& state) {
     World& world = TheWorld();
@@ -143,48 +158,51 @@ void BM_BulletWalk(benchmark::State& state) {
     collisions.addCollisionObject(&object);
     collisions.updateAabbs();
     btSphereShape sphere(kRadius);
-    CameraAngle angle = kStart;
     for (auto _ : state) {
-        angle.mHorizAngle += kTurn;
-        const GVector3 eye = angle.GetCameraPosition();
-        GVector3 next =
-            eye + GVector3(std::sin(angle.mHorizAngle), 0, std::cos(angle.mHorizAngle)) * kStep;
-        const btVector3 from(eye.x, eye.y, eye.z), to(next.x, next.y, next.z);
-        btCollisionWorld::ClosestConvexResultCallback sweep(from, to);
-        btTransform a, b;
-        a.setIdentity();
-        b.setIdentity();
-        a.setOrigin(from);
-        b.setOrigin(to);
-        collisions.convexSweepTest(&sphere, a, b, sweep);
-        if (sweep.hasHit())
-            next = eye + (next - eye) * std::max(0.0f, sweep.m_closestHitFraction - 0.01f);
-        angle.SetTargetFromEye(next);
-        // The region test as ours makes it: the nearest surface down from above the point ahead
-        // must lie over it and the nearest up from below under it; then the surfaces crossed
-        // between the point and the eye are counted both ways (all hits, at most 64).
-        const GVector3 ahead = next + (angle.mTarget - next) * 40.0f;
-        const btVector3 p(ahead.x, ahead.y, ahead.z), e(next.x, next.y, next.z);
-        const btVector3 top(p.x(), world.top, p.z()), bottom(p.x(), world.bottom, p.z());
-        btCollisionWorld::ClosestRayResultCallback down(top, bottom);
-        collisions.rayTest(top, bottom, down);
-        bool inside = down.hasHit() && down.m_hitPointWorld.y() >= p.y();
-        if (inside) {
-            btCollisionWorld::ClosestRayResultCallback up(bottom, top);
-            collisions.rayTest(bottom, top, up);
-            inside = up.hasHit() && up.m_hitPointWorld.y() <= p.y();
+        CameraAngle angle = kStart;
+        for (int step = 0; step < kWalkSteps; ++step) {
+            angle.mHorizAngle += kTurn;
+            const GVector3 eye = angle.GetCameraPosition();
+            GVector3 next =
+                eye + GVector3(std::sin(angle.mHorizAngle), 0, std::cos(angle.mHorizAngle)) * kStep;
+            const btVector3 from(eye.x, eye.y, eye.z), to(next.x, next.y, next.z);
+            btCollisionWorld::ClosestConvexResultCallback sweep(from, to);
+            btTransform a, b;
+            a.setIdentity();
+            b.setIdentity();
+            a.setOrigin(from);
+            b.setOrigin(to);
+            collisions.convexSweepTest(&sphere, a, b, sweep);
+            if (sweep.hasHit())
+                next = eye + (next - eye) * std::max(0.0f, sweep.m_closestHitFraction - 0.01f);
+            angle.SetTargetFromEye(next);
+            // The region test as ours makes it: the nearest surface down from above the point ahead
+            // must lie over it and the nearest up from below under it; then the surfaces crossed
+            // between the point and the eye are counted both ways (all hits, at most 64).
+            const GVector3 ahead = next + (angle.mTarget - next) * 40.0f;
+            const btVector3 p(ahead.x, ahead.y, ahead.z), e(next.x, next.y, next.z);
+            const btVector3 top(p.x(), world.top, p.z()), bottom(p.x(), world.bottom, p.z());
+            btCollisionWorld::ClosestRayResultCallback down(top, bottom);
+            collisions.rayTest(top, bottom, down);
+            bool inside = down.hasHit() && down.m_hitPointWorld.y() >= p.y();
+            if (inside) {
+                btCollisionWorld::ClosestRayResultCallback up(bottom, top);
+                collisions.rayTest(bottom, top, up);
+                inside = up.hasHit() && up.m_hitPointWorld.y() <= p.y();
+            }
+            if (inside) {
+                btCollisionWorld::AllHitsRayResultCallback there(p, e), back(e, p);
+                collisions.rayTest(p, e, there);
+                collisions.rayTest(e, p, back);
+                inside = std::min(there.m_hitFractions.size(), kMaxCrossings) ==
+                         std::min(back.m_hitFractions.size(), kMaxCrossings);
+            }
+            benchmark::DoNotOptimize(inside);
         }
-        if (inside) {
-            btCollisionWorld::AllHitsRayResultCallback there(p, e), back(e, p);
-            collisions.rayTest(p, e, there);
-            collisions.rayTest(e, p, back);
-            inside = std::min(there.m_hitFractions.size(), kMaxCrossings) ==
-                     std::min(back.m_hitFractions.size(), kMaxCrossings);
-        }
-        benchmark::DoNotOptimize(inside);
     }
+    CountSteps(state);
 }
-BENCHMARK(BM_BulletWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletWalk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,10 @@
 // A caption of 600 characters laid out across the 640-wide screen with its lines balanced
 // (wrapped, then wrapped again at growing widths until no extra line appears), in
-// microseconds, beside the same balancing over the same font's advances cached in a table, as
-// a text engine such as SDL2_ttf caches its glyphs' advances, wrapped greedily as the font
-// benchmark's peer wraps: the layout's share of showing a spoken line. Both sides wrap the
-// same text at the same widths into the same lines; each reports its lines and the wraps its
-// balancing took.
+// microseconds: the layout's share of showing a spoken line. No packaged library does this
+// work, so the figure stands alone; beside it, for scale and not as a peer, this program's own
+// loop does the same balancing over the same font's advances cached in a table, wrapped
+// greedily. Both wrap the same text at the same widths into the same lines; each reports its
+// lines and the wraps its balancing took.
 #include "app/screens/caption.h"
 #include "bench/bench_display.h"
 #include "bench/bench_font.h"
@@ -108,5 +108,9 @@ BENCHMARK(BM_CachedAdvanceLayout)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"BM_CaptionLayout", "BM_CachedAdvanceLayout"}});
+    // The cached-advance loop is this benchmark's own, for scale: it is not a library's work.
+    return RunWithRatios(argc, argv, {},
+                         {{"BM_CaptionLayout", "no packaged library balances a caption's lines "
+                                               "(BM_CachedAdvanceLayout is this program's own "
+                                               "loop over the same lines, for scale)"}});
 }

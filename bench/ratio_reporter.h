@@ -2,7 +2,8 @@
 
 // Console output plus a closing line per pair of benchmarks: the median time of ours over the
 // median time of the peer, over every repetition, and the same of their CPU times (on a loaded
-// machine the wall times wait on other programs' turns; the CPU times do not). Colour codes are
+// machine the wall times wait on other programs' turns; the CPU times do not), with how far
+// each side's repetitions lay apart. Colour codes are
 // written only to a terminal, so output redirected to a file stays plain text.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
+            mUnitsPerSecond[name] = benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Iteration) {
                 mTimes[name].push_back(run.GetAdjustedRealTime());
                 mCpuTimes[name].push_back(run.GetAdjustedCPUTime());
@@ -50,7 +52,36 @@ public:
         const double ca = CpuMedian(ours), cb = CpuMedian(peer);
         if (ca > 0.0 && cb > 0.0)
             std::printf(" (CPU time: %.3f)", ca / cb);
+        // How far each side's repetitions lay apart: a ratio is no surer than these.
+        const double sa = Spread(ours), sb = Spread(peer);
+        if (sa >= 0.0 && sb >= 0.0)
+            std::printf("; spread of the repetitions ours %.1f %%, peer %.1f %%", sa, sb);
         std::printf("\n");
+    }
+
+    // Prints "<name>: median <time> (CPU time: <time>); no peer: <why>" when it ran: a figure
+    // with no library doing the same work beside it.
+    void PrintNoPeer(const std::string& name, const std::string& why) const {
+        const double a = Median(name);
+        const auto unit = mUnitsPerSecond.find(name);
+        if (a <= 0.0 || unit == mUnitsPerSecond.end())
+            return;
+        const double toMicroseconds = 1e6 / unit->second;
+        std::printf("%s: median %.3f us", name.c_str(), a * toMicroseconds);
+        if (const double ca = CpuMedian(name); ca > 0.0)
+            std::printf(" (CPU time: %.3f us)", ca * toMicroseconds);
+        std::printf("; no peer: %s\n", why.c_str());
+    }
+
+    // The slowest repetition's time less the fastest's, in per cent of the median; -1 with
+    // fewer than two repetitions.
+    double Spread(const std::string& name) const {
+        auto t = mTimes.find(name);
+        const double median = Median(name);
+        if (t == mTimes.end() || t->second.size() < 2 || median <= 0.0)
+            return -1.0;
+        const auto [low, high] = std::minmax_element(t->second.begin(), t->second.end());
+        return (*high - *low) / median * 100.0;
     }
 
 private:
@@ -71,6 +102,8 @@ private:
 
     Times mTimes, mCpuTimes;
     Medians mMedians, mCpuMedians;
+    // Each benchmark's time unit, as units in a second.
+    Medians mUnitsPerSecond;
 };
 
 namespace bench_detail {
@@ -98,10 +131,19 @@ inline bool WantsColour(int argc, char** argv) {
 
 } // namespace bench_detail
 
-// Runs the registered benchmarks and prints the median ratio of each pair. Unless the command
-// line says otherwise each benchmark runs five times, so one disturbed run cannot decide it.
+// A benchmark with no peer, and why none: where no packaged library does the same work, its
+// figure is given alone instead of a ratio to something else.
+struct NoPeer {
+    std::string name;
+    std::string why;
+};
+
+// Runs the registered benchmarks and prints the median ratio of each pair, and the figures of
+// those with no peer. Unless the command line says otherwise each benchmark runs five times, so
+// one disturbed run cannot decide it.
 inline int RunWithRatios(int argc, char** argv,
-                         const std::vector<std::pair<std::string, std::string>>& pairs) {
+                         const std::vector<std::pair<std::string, std::string>>& pairs,
+                         const std::vector<NoPeer>& noPeers = {}) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     if (bench_detail::FlagValue(argc, argv, "--benchmark_repetitions") == nullptr)
@@ -117,6 +159,8 @@ inline int RunWithRatios(int argc, char** argv,
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [ours, peer] : pairs)
         reporter.PrintRatio(ours, peer);
+    for (const NoPeer& alone : noPeers)
+        reporter.PrintNoPeer(alone.name, alone.why);
     // Out before anything at exit can end the process without flushing (a sanitizer's report on
     // a peer library's leftovers), so a redirected output keeps its ratios.
     std::fflush(stdout);

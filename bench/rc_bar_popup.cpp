@@ -1,6 +1,7 @@
 // A right click to the right-click bar on screen, warm: the bar made with its sub-bars (the
-// layout read once, its pictures loaded) and drawn through the interface, beside pixman
-// compositing the same background and buttons at the same places.
+// layout read once, its pictures loaded) and drawn through the interface. No packaged library
+// makes such a bar, so the figure stands alone; beside it, for scale and not as a peer, pixman
+// composites the same background and buttons at the same places.
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_game.h"
 #include "app/screens/rc_bar_popper.h"
@@ -144,5 +145,10 @@ BENCHMARK(BM_PixmanBarSprites);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"BM_RightClickToBar", "BM_PixmanBarSprites"}});
+    // pixman only composites the bar's pictures: the bar's making, most of a click, has no
+    // library beside it.
+    return RunWithRatios(
+        argc, argv, {},
+        {{"BM_RightClickToBar", "no packaged library builds such a bar (BM_PixmanBarSprites only "
+                                "composites its pictures at the same places, for scale)"}});
 }

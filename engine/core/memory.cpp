@@ -45,10 +45,12 @@ constinit thread_local bool tInOutOfMemory = false;
 // virtual machine. glibc hands every block over 128 KB (a surface, a save's buffers) back to
 // the system when it is freed, and the free top of the heap as well, so a game that saves or
 // loads a room again pays for the same pages again. Blocks up to 4 MB come from the heap
-// and up to 8 MB of free heap is kept for the next one.
+// and up to 8 MB of free heap is kept for the next one. glibc compares the threshold with the
+// block and its header, so the threshold sits a page above 4 MB: a block of 4 MB itself (a
+// 1024 x 1024 surface, an archive entry of that size) is kept too.
 #if defined(__GLIBC__)
 [[maybe_unused]] const bool kHeapKept =
-    (mallopt(M_MMAP_THRESHOLD, 4 << 20), mallopt(M_TRIM_THRESHOLD, 8 << 20), true);
+    (mallopt(M_MMAP_THRESHOLD, (4 << 20) + 4096), mallopt(M_TRIM_THRESHOLD, 8 << 20), true);
 #endif
 
 std::thread::id& MainThreadId() {

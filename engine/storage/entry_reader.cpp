@@ -40,6 +40,17 @@ public:
     // Decodes into `out`, the entry's own memory, until at least `target` bytes exist (or the
     // end); returns the bytes available. The memory is asked for only here, on first need.
     virtual uint32_t Fill(uint8_t* out, uint32_t target) = 0;
+    // Decodes the whole entry into `out` (a caller's buffer of the declared size) in one pass
+    // and leaves the decoder as it was, so the entry's own memory can still be filled later;
+    // false where this decoder cannot. Throws on damaged data.
+    virtual bool DecodeWholeInto(uint8_t*) { return false; }
+    // The packed bytes moved to `in` (the same bytes at another address).
+    void MoveInput(const uint8_t* in) { mpIn = in; }
+
+protected:
+    explicit EntryDecoder(const uint8_t* in) : mpIn(in) {}
+
+    const uint8_t* mpIn;
 };
 
 namespace {
@@ -48,7 +59,7 @@ class ZlibEntryDecoder : public EntryDecoder {
 public:
     ZlibEntryDecoder(const uint8_t* in, uint32_t inSize, uint32_t outSize,
                      const EntryReader& reader)
-        : mpIn(in), mInSize(inSize), mOutSize(outSize), mReader(reader) {
+        : EntryDecoder(in), mInSize(inSize), mOutSize(outSize), mReader(reader) {
         UseEngineAllocator(mStream);
         if (inflateInit(&mStream) != Z_OK) {
             Fail();
@@ -59,12 +70,10 @@ public:
     uint32_t Fill(uint8_t* out, uint32_t target) override {
         target = std::min(target, mOutSize);
         if (mProduced == 0 && target == mOutSize) {
-            if (const int64_t consumed = InflateWholeInto(out); consumed >= 0) {
-                mProduced = mOutSize;
-                mConsumed = uint32_t(consumed);
-                mbEnded = true;
-                return mProduced;
-            }
+            mConsumed = InflateWholeInto(out);
+            mProduced = mOutSize;
+            mbEnded = true;
+            return mProduced;
         }
         while (mProduced < target) {
             const uint32_t piece = std::min(kZlibPiece, mInSize - mConsumed);
@@ -97,11 +106,19 @@ public:
         return mProduced;
     }
 
+    bool DecodeWholeInto(uint8_t* out) override {
+        if (mProduced != 0) {
+            return false;
+        }
+        InflateWholeInto(out);
+        return true;
+    }
+
 private:
-    // The whole stream in one call where the build has libdeflate: it must deliver exactly the
-    // declared size and end there, as the piecewise path demands. Gives the bytes of input it
-    // used, or -1 where libdeflate is not built in.
-    int64_t InflateWholeInto(uint8_t* out) {
+    // The whole stream in one call, by libdeflate where the build has it: it must deliver
+    // exactly the declared size and end there, as the piecewise path demands; nothing past the
+    // declared size is written. Gives the bytes of input it used; the stream is left as it was.
+    uint32_t InflateWholeInto(uint8_t* out) {
 #if TQ5_HAVE_LIBDEFLATE
         struct Free {
             void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -109,21 +126,29 @@ private:
         // One per thread: it holds some 10 KB of tables, made once rather than per entry.
         thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
             libdeflate_alloc_decompressor());
-        if (!decompressor) {
-            return -1;
+        if (decompressor) {
+            // Bytes after the stream's end are left unread, as zlib leaves them.
+            size_t consumed = 0, produced = 0;
+            if (libdeflate_zlib_decompress_ex(decompressor.get(), mpIn, mInSize, out, mOutSize,
+                                              &consumed, &produced) != LIBDEFLATE_SUCCESS ||
+                produced != mOutSize) {
+                Fail();
+            }
+            return uint32_t(consumed);
         }
-        // Bytes after the stream's end are left unread, as zlib leaves them.
-        size_t consumed = 0, produced = 0;
-        if (libdeflate_zlib_decompress_ex(decompressor.get(), mpIn, mInSize, out, mOutSize,
-                                          &consumed, &produced) != LIBDEFLATE_SUCCESS ||
-            produced != mOutSize) {
+#endif
+        mStream.next_in = const_cast<Bytef*>(mpIn);
+        mStream.avail_in = mInSize;
+        mStream.next_out = out;
+        mStream.avail_out = mOutSize;
+        const int result = inflate(&mStream, Z_FINISH);
+        const uint32_t consumed = mInSize - mStream.avail_in;
+        const bool whole = result == Z_STREAM_END && mStream.avail_out == 0;
+        inflateReset(&mStream);
+        if (!whole) {
             Fail();
         }
-        return int64_t(consumed);
-#else
-        (void)out;
-        return -1;
-#endif
+        return consumed;
     }
 
     // One inflate call; a library error, or a call that uses no input, is a damaged stream.
@@ -148,7 +173,6 @@ private:
 
     bool mbEnded = false;
     z_stream mStream{};
-    const uint8_t* mpIn;
     uint32_t mInSize;
     uint32_t mOutSize;
     uint32_t mConsumed = 0;
@@ -160,7 +184,7 @@ private:
 class LzoEntryDecoder : public EntryDecoder {
 public:
     LzoEntryDecoder(const uint8_t* in, uint32_t inSize, uint32_t outSize, const EntryReader& reader)
-        : mpIn(in), mInSize(inSize), mOutSize(outSize), mReader(reader) {}
+        : EntryDecoder(in), mInSize(inSize), mOutSize(outSize), mReader(reader) {}
 
     uint32_t Fill(uint8_t* out, uint32_t) override {
         if (!mbDone) {
@@ -173,7 +197,6 @@ public:
     }
 
 private:
-    const uint8_t* mpIn;
     uint32_t mInSize;
     uint32_t mOutSize;
     const EntryReader& mReader;
@@ -182,7 +205,7 @@ private:
 
 class CopyEntryDecoder : public EntryDecoder {
 public:
-    CopyEntryDecoder(const uint8_t* in, uint32_t size) : mpIn(in), mSize(size) {}
+    CopyEntryDecoder(const uint8_t* in, uint32_t size) : EntryDecoder(in), mSize(size) {}
 
     uint32_t Fill(uint8_t* out, uint32_t target) override {
         target = std::min(target, mSize);
@@ -195,7 +218,6 @@ public:
     }
 
 private:
-    const uint8_t* mpIn;
     uint32_t mSize;
     uint32_t mCopied = 0;
 };
@@ -306,6 +328,7 @@ void EntryReader::FinishDecoding() {
     mpDecoder.reset();
     mPackedView.Detach();
     mpPackedSource.reset();
+    mbPackedKept = false;
 }
 
 void EntryReader::EnsureAvailable(uint32_t offset, uint32_t length) {
@@ -335,9 +358,14 @@ int EntryReader::Read(void* buffer, int length) {
     if (n <= 0) {
         return 0;
     }
-    // The whole entry is decoded into its own memory first, so the decoder, the packed bytes
-    // and the archive under them are let go of at once (a disc can come out), and a read after
-    // a seek back finds the bytes again.
+    if (mpDecoder && mAvailable == 0 && mPosition == 0 && uint32_t(n) == mSize &&
+        DecodeWholeInto(static_cast<uint8_t*>(buffer))) {
+        mPosition = mSize;
+        return int(n);
+    }
+    // Otherwise the whole entry is decoded into its own memory first, so the decoder, the
+    // packed bytes and the archive under them are let go of at once (a disc can come out), and
+    // a read after a seek back finds the bytes again.
     DecodeAll();
     const uint8_t* data = Data();
     if (!data) {
@@ -346,6 +374,36 @@ int EntryReader::Read(void* buffer, int length) {
     std::memcpy(buffer, data + mPosition, size_t(n));
     mPosition += uint32_t(n);
     return int(n);
+}
+
+bool EntryReader::DecodeWholeInto(uint8_t* out) {
+    if (mDecodeKind != kDecodeZlib) {
+        return false;
+    }
+    const uint8_t* packed = mPackedView.GetData();
+    if (!packed) {
+        throw ArchiveReadError(kCriticalResourceText, Where());
+    }
+    if (mbPackedKept) {
+        return mpDecoder->DecodeWholeInto(out);
+    }
+    // The packed bytes, a fraction of the entry's size, move to memory of their own, so that
+    // the archive is let go of as at the end of any decoding and a read after a seek back
+    // decodes them again. Without that memory the entry takes the usual path.
+    const uint32_t packedLength = mPackedView.GetLength();
+    auto kept = std::make_shared<MemoryDataSource>(packedLength);
+    DataView keptView;
+    keptView.Attach(kept.get(), 0, packedLength, true);
+    uint8_t* copy = keptView.GetData();
+    if (!copy || !mpDecoder->DecodeWholeInto(out)) {
+        return false;
+    }
+    std::memcpy(copy, packed, packedLength);
+    mpDecoder->MoveInput(copy + vorn::kPackedPrefix);
+    mPackedView.AttachCopy(keptView);
+    mpPackedSource = std::move(kept);
+    mbPackedKept = true;
+    return true;
 }
 
 int EntryReader::ReadLine(char* buffer, int bufferSize) {

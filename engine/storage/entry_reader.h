@@ -1,7 +1,7 @@
 #pragma once
 // The object behind one open archive entry: it keeps the read position, decodes compressed
-// entries into memory (incrementally for zlib, at once for LZO, each on first need) or, when an
-// entry is read whole, straight into the reader's buffer, and hands out regions.
+// entries into memory (incrementally for zlib, at once for LZO when the entry opens) or, when a
+// zlib entry is read whole, straight into the reader's buffer, and hands out regions.
 
 #include "engine/storage/data_source.h"
 #include "engine/storage/data_view.h"
@@ -33,6 +33,10 @@ public:
     void EnsureAvailable(uint32_t offset, uint32_t length);
     void DecodeAll() { EnsureAvailable(0, GetSize()); }
 
+    // A compressed entry read whole at once, before any of it was decoded, goes straight into
+    // `buffer`. On damaged data the read throws (ArchiveReadError, the format's text) and leaves
+    // the position where it was; `buffer` may then hold part of the entry but nothing past the
+    // entry's size is written, and a read again throws again.
     int Read(void* buffer, int length);
     int ReadLine(char* buffer, int bufferSize);
     int Seek(int offset, int origin);
@@ -55,6 +59,8 @@ public:
 
 private:
     void FinishDecoding();
+    // A zlib entry into a caller's buffer of its whole size; false where it cannot go that way.
+    bool DecodeWholeInto(uint8_t* out);
     const uint8_t* Data();
 
     int mUserCount = 0;
@@ -70,6 +76,8 @@ private:
     uint32_t mPosition = 0;
     std::shared_ptr<DataSource> mpPackedSource;
     DataView mPackedView;
+    // The packed bytes were moved off the archive into memory of their own (a whole read).
+    bool mbPackedKept = false;
     uint32_t mAvailable = 0;
     std::unique_ptr<EntryDecoder> mpDecoder;
 };

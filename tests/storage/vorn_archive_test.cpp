@@ -364,9 +364,10 @@ TEST(EntryReaderErrors, AZlibEntryReadWholeOrInPiecesGivesTheSameBytesAndFailure
     }
 }
 
-// A compressed entry lets go of its decoder, its packed bytes and the archive under them as soon
-// as it is whole (an LZO entry when it opens, a zlib entry read whole at that read); it still
-// reads again in pieces and mapped, and damage is refused with the format's text.
+// A compressed entry lets go of the archive under it as soon as it is whole (an LZO entry when it
+// opens, decoded into its own memory; a zlib entry read whole at that read, decoded straight into
+// the caller's buffer, never into memory of the entry's size); it still reads again in pieces
+// and mapped, and damage is refused with the format's text.
 TEST(EntryReaderErrors, ACompressedEntryLetsGoOfItsArchiveOnceWholeAndCanStillBeReadAgain) {
     const std::string plain = SampleText(70000, 9);
     struct Case {
@@ -384,13 +385,19 @@ TEST(EntryReaderErrors, ACompressedEntryLetsGoOfItsArchiveOnceWholeAndCanStillBe
         vorn::WriteU32(reinterpret_cast<uint8_t*>(damaged.data()) + 4,
                        uint32_t(damaged.size() - vorn::kPackedPrefix));
         auto reader = ReaderOver(intact, "W");
+        const std::shared_ptr<DataSource> archive = reader->GetSource();
         reader->StartDecoding(c.compression, false);
         EXPECT_EQ(reader->GetPackedSource() == nullptr, c.wholeWhenOpen);
+        EXPECT_EQ(archive->GetUserCount() == 0, c.wholeWhenOpen);
         std::string whole(plain.size(), '\0');
+        const std::size_t before = GetMemoryInUse();
         ASSERT_EQ(reader->Read(whole.data(), int(whole.size())), int(plain.size()));
         EXPECT_EQ(whole, plain);
-        EXPECT_FALSE(reader->IsDecoding());
-        EXPECT_FALSE(reader->GetPackedSource());
+        EXPECT_EQ(archive->GetUserCount(), 0);
+        EXPECT_NE(reader->GetPackedSource(), archive);
+        if (!c.wholeWhenOpen) {
+            EXPECT_LT(GetMemoryInUse(), before + plain.size() / 2);
+        }
         ASSERT_EQ(reader->Seek(0, 0), 0);
         std::string pieces;
         char piece[4097];
@@ -410,6 +417,52 @@ TEST(EntryReaderErrors, ACompressedEntryLetsGoOfItsArchiveOnceWholeAndCanStillBe
             ADD_FAILURE() << "no exception";
         } catch (const ArchiveReadError& e) {
             EXPECT_STREQ(e.Text(), c.text);
+        }
+    }
+}
+
+// A damaged zlib entry read whole into the caller's buffer is refused with the format's text every
+// time it is read: nothing past the entry's size is written, the position stays, and the archive
+// is still the entry's (nothing was let go of in its place).
+TEST(EntryReaderErrors, ADamagedZlibEntryReadWholeIsRefusedAndWritesNothingPastItsSize) {
+    const std::string plain = SampleText(70000, 12);
+    std::string intact;
+    ASSERT_TRUE(vornpack::EncodeEntry(vorn::kCompressZlib, plain, intact));
+    std::string cut = intact;
+    cut.resize(cut.size() - 40);
+    vorn::WriteU32(reinterpret_cast<uint8_t*>(cut.data()) + 4,
+                   uint32_t(cut.size() - vorn::kPackedPrefix));
+    std::string flipped = intact;
+    flipped[vorn::kPackedPrefix + (flipped.size() - vorn::kPackedPrefix) / 2] ^= 0x5A;
+    std::string longer = intact;
+    vorn::WriteU32(reinterpret_cast<uint8_t*>(longer.data()), uint32_t(plain.size() + 1));
+    std::string shorter = intact;
+    vorn::WriteU32(reinterpret_cast<uint8_t*>(shorter.data()), uint32_t(plain.size() - 1));
+    const struct {
+        const char* what;
+        const std::string& payload;
+    } cases[] = {{"cut short", cut},
+                 {"a byte flipped", flipped},
+                 {"declared a byte longer", longer},
+                 {"declared a byte shorter", shorter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reader = ReaderOver(c.payload, "D");
+        const std::shared_ptr<DataSource> archive = reader->GetSource();
+        reader->StartDecoding(vorn::kCompressZlib, false);
+        const int size = int(reader->GetSize());
+        std::string buffer(std::size_t(size) + 64, '#');
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                reader->Read(buffer.data(), int(buffer.size()));
+                ADD_FAILURE() << "no exception";
+            } catch (const ArchiveReadError& e) {
+                EXPECT_STREQ(e.Text(), kZlibCorruptText);
+            }
+            EXPECT_EQ(buffer.substr(std::size_t(size)), std::string(64, '#'));
+            EXPECT_EQ(reader->Tell(), 0);
+            EXPECT_EQ(reader->GetPackedSource(), archive);
+            EXPECT_GT(archive->GetUserCount(), 0);
         }
     }
 }
