@@ -125,6 +125,11 @@ def main():
         # A file the build compiles alone needs no second look.
         sources = {n for n in sources if not commands[n][2]}
         what = "the files changed since " + git("rev-parse", "--short", base)
+    # A header of a folder this build compiles nothing of (the benchmarks or the fuzz targets in
+    # a tree without them) needs that folder's include paths and generated files: the tree that
+    # builds the folder checks it.
+    built = {n.split("/")[0] for n in commands}
+    headers = {n for n in headers if n.split("/")[0] in built}
     jobs = [("source", n) for n in sorted(sources)] + [("header", n) for n in sorted(headers)]
 
     def check(job):
