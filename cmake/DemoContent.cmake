@@ -150,7 +150,8 @@ demo_font(f_status_fade 12)
 demo_font(f_arial_t8 8)
 list(APPEND demo_outputs ${demo_stage}/f_status_fade.fon ${demo_stage}/f_status_fade.bmp
      ${demo_stage}/f_arial_t8.fon ${demo_stage}/f_arial_t8.bmp)
-# The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour.
+# The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour; each
+# glyph ringed in black, so that a pale caption reads over a pale wall as over a dark one.
 foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48
                lavender/216/168/240
                cornflower/100/149/237)
@@ -158,7 +159,7 @@ foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/2
     list(GET parts 0 name)
     list(SUBLIST parts 1 3 rgb)
     string(REPLACE ";" "/" rgb "${rgb}")
-    demo_font(f_${name} 16 --ascii --color ${rgb})
+    demo_font(f_${name} 16 --ascii --outline --color ${rgb})
     list(APPEND demo_outputs ${demo_stage}/f_${name}.fon ${demo_stage}/f_${name}.bmp)
 endforeach()
 
@@ -189,15 +190,23 @@ foreach(font ruv_text_18/18/240/232/208 ruv_text_14/14/232/224/200 ruv_text_14_g
 endforeach()
 
 # The intro movie: two seconds of a cellular automaton drawn by ffmpeg's own generator, played
-# with PlayFullScreenMovie("intro.avi"). A machine without ffmpeg builds the demo without it.
+# with PlayFullScreenMovie("intro.avi") at the screen's size (an AVI is not stretched: the film
+# is made as large as the screen it fills); the desk's small screen plays the same cells at a
+# quarter of that size ("deskfilm.avi"). A machine without ffmpeg builds the demo without them.
 find_program(demo_ffmpeg ffmpeg)
 if(demo_ffmpeg)
-    add_custom_command(OUTPUT ${demo_stage}/intro.avi
-                       COMMAND ${demo_ffmpeg} -v error -y -f lavfi
-                               -i life=s=80x60:rate=12:ratio=0.25:seed=38:mold=10:life_color=0x9EC0E0:death_color=0x403020
-                               -vf scale=320:240:flags=neighbor -frames:v 24 -c:v mjpeg -q:v 8 -f avi ${demo_stage}/intro.avi
-                       COMMENT "Making the intro movie")
-    list(APPEND demo_outputs ${demo_stage}/intro.avi)
+    foreach(film intro/640/480 deskfilm/320/240)
+        string(REPLACE "/" ";" parts ${film})
+        list(GET parts 0 name)
+        list(GET parts 1 width)
+        list(GET parts 2 height)
+        add_custom_command(OUTPUT ${demo_stage}/${name}.avi
+                           COMMAND ${demo_ffmpeg} -v error -y -f lavfi
+                                   -i life=s=80x60:rate=12:ratio=0.25:seed=38:mold=10:life_color=0x9EC0E0:death_color=0x403020
+                                   -vf scale=${width}:${height}:flags=neighbor -frames:v 24 -c:v mjpeg -q:v 8 -f avi ${demo_stage}/${name}.avi
+                           COMMENT "Making the movie ${name}")
+        list(APPEND demo_outputs ${demo_stage}/${name}.avi)
+    endforeach()
 endif()
 
 # The time-block screen's movies: one frame drawn by mktex per movie ("<block>End" and

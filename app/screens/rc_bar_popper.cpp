@@ -195,10 +195,15 @@ void RCBarPopper::OnDeactivate(int time) {
 
 void RCBarPopper::OnStateMessage(int state) {
     EventHandler::OnStateMessage(state);
-    // A warp leaves the layer active, so no activation brings the line up to date; the
-    // pointer resting at the top keeps it shown.
-    if (state == StageMgr::kStateChanged && mpStatus != nullptr)
+    if (state != StageMgr::kStateChanged)
+        return;
+    // A warp (the stairs, a script, the console) leaves the layer active, so no activation
+    // names the place arrived at: the line shows it as an arrival through a door does. The
+    // pointer resting at the top keeps the line shown, brought up to date.
+    if (mStatusState == kStatusShown && mpStatus != nullptr)
         mpStatus->SetText(StatusText());
+    else if (IsActive())
+        GNotification(this, kShowStatus).Send();
 }
 
 void RCBarPopper::StartCountdown() {

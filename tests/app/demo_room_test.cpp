@@ -40,6 +40,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/movie_control.h"
 #include "app/world/base/game_enums.h"
 #include "app/world/base/game_texts.h"
 #include "app/world/camera/camera.h"
@@ -54,6 +55,8 @@
 #include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
 #include "app/world/sound/sound_track_mgr.h"
+#include "app/world/stage/inset.h"
+#include "app/world/stage/inset_widgets.h"
 #include "app/world/stage/plate.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
@@ -77,6 +80,7 @@
 #include "engine/display/display_state.h"
 #include "engine/display/font.h"
 #include "engine/display/image_reader.h"
+#include "engine/display/movie.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
 #include "engine/render/anim_ops.h"
@@ -190,6 +194,78 @@ TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
     EXPECT_FALSE(layer->HasChild(GetCaptionMgr()));
     EXPECT_FALSE(app->mGameState->IsPlayingMovie());
     app->mStageMgr->Shutdown();
+}
+
+// The music box's films, the full-screen one and the one played in its frame, fill the whole
+// screen: no black bars round a quarter-sized picture.
+TEST_F(DemoRoomRun, TheDemosFilmsFillTheWholeScreen) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    for (const int fullScreen : {1, 0}) {
+        SCOPED_TRACE(fullScreen ? "PlayFullScreenMovie" : "PlayMovie");
+        GNotification none;
+        app->mGenerics->PlayMovie(0, &none, "intro.avi", fullScreen, 1);
+        auto* layer = dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, false));
+        ASSERT_NE(layer, nullptr);
+        if (layer->GetMovie() == nullptr)
+            GTEST_SKIP() << "the demo was built without its movie (no ffmpeg)";
+        Frame(*game, 20);
+        EXPECT_EQ(layer->GetRect(), GetScreenRect());
+        EXPECT_EQ(layer->GetMovie()->GetRect(), GetScreenRect());
+        EXPECT_TRUE(layer->GetBars().empty());
+        app->mLayerMgr->CloseLayer(kLayerMovie);
+        Frame(*game, 20);
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The desk's film played to its end leaves its last frame on its screen, and a quick save, which
+// draws the whole screen again, keeps it there: the film's screen does not go dark.
+TEST_F(DemoRoomRun, TheDesksFilmKeepsItsLastFrameOnItsScreenThroughAQuickSave) {
+    GameEngine* game = nullptr;
+    ASSERT_NE(StartInPlace("wid", "212p", game), nullptr) << Boxes();
+    for (int i = 0; i < 100 && GetCurrentInset() == nullptr; ++i)
+        Frame(*game, 20);
+    Inset* desk = GetCurrentInset();
+    ASSERT_NE(desk, nullptr);
+    ASSERT_NE(desk->GetWidgets(), nullptr);
+    MovieControl* film = desk->GetWidgets()->FindFilm(0);
+    ASSERT_NE(film, nullptr);
+    if (film->GetMovie() == nullptr)
+        GTEST_SKIP() << "the demo was built without its movie (no ffmpeg)";
+    const GRect screen = film->GetRect();
+    // The film's pale blue cells on the screen's picture.
+    const auto cells = [&] {
+        const std::uint32_t shown = GetDisplayState().mScreenSprite;
+        int count = 0;
+        for (int y = screen.top; y < screen.bottom; y += 2)
+            for (int x = screen.left; x < screen.right; x += 2) {
+                const std::uint32_t p = game->GetSpritePixel(shown, x, y);
+                // 0x00BBGGRR.
+                const int r = static_cast<int>(p & 0xFF), b = static_cast<int>(p >> 16 & 0xFF);
+                count += b > 0xC0 && b > r + 0x20;
+            }
+        return count;
+    };
+    for (int i = 0; i < 20; ++i)
+        Frame(*game, 20);
+    ASSERT_EQ(cells(), 0) << "the film's screen shows cells before it plays";
+    Click(*game, GPoint((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2));
+    for (int i = 0; i < 10 && !film->IsPlaying(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(film->IsPlaying());
+    for (int i = 0; i < 400 && film->IsPlaying(); ++i)
+        Frame(*game, 20);
+    ASSERT_FALSE(film->IsPlaying()) << "the film never ended";
+    Frame(*game, 20);
+    ASSERT_GT(cells(), 0) << "the ended film left no frame";
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 20);
+    EXPECT_GT(cells(), 0) << "the film's screen went dark after the save";
+    GetApp()->mStageMgr->Shutdown();
 }
 
 TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {

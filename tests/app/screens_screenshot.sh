@@ -101,7 +101,7 @@ sleep 2
 xdotool key --window "$window" p
 sleep 1
 snap pause
-matches pause "the pause screen matches its golden" 240x80+200+200
+matches pause "the pause screen matches its golden" 360x150+140+165
 stop
 
 # ---- the crate's label, an inset of the cellar, over the room ----

@@ -332,3 +332,50 @@ TEST_F(FontTest, ATallBitmapWithManyRowsKeepsItsTablesInBounds) {
     EXPECT_EQ(font.GetGlyphWidth(200), 2);
     EXPECT_EQ(font.GetTextExtent("ABC", -1).cx, 6);
 }
+
+// An outlined font rings each glyph's ink, inside its cell, with the ramp's background colour,
+// so that pale text keeps a dark edge over pale ground; without the outline the ground shows
+// round the ink.
+TEST_F(FontTest, AnOutlinedGlyphsInkIsRingedWithTheBackgroundColourInsideItsCell) {
+    // As pixels read back: 0x00BBGGRR, 565 precision.
+    constexpr std::uint32_t kGround = 0x808080, kBlue = 0xF80000;
+    for (const bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "outlined" : "plain");
+        // One glyph, 4 wide and 7 high, its ink at (1, 3) and (2, 3): the ring's right column
+        // is the cell's last; its left one the first.
+        fonttools::FontLayout layout;
+        layout.name = outline ? "ringed" : "bare";
+        layout.cellHeight = 7;
+        layout.ascent = 5;
+        layout.background = 0xFF0000; // blue, 0xBBGGRR
+        layout.outline = outline;
+        fonttools::Glyph glyph;
+        glyph.code = 'o';
+        glyph.width = 4;
+        glyph.coverage.assign(4 * 7, 0);
+        glyph.coverage[3 * 4 + 1] = glyph.coverage[3 * 4 + 2] = 255;
+        layout.glyphs.push_back(glyph);
+        WriteFont(layout);
+        Font font(layout.name.c_str());
+        ASSERT_EQ(font.GetGlyphCount(), 1);
+        const std::uint32_t canvas =
+            mEngine.CreateSprite(outline ? "ringed canvas" : "bare canvas", 12, 12, kKind565);
+        ASSERT_TRUE(mEngine.FillSprite(canvas, kGround, nullptr, 1.0f));
+        // The baseline 5 rows below the cell's top: the cell's top-left at (4, 2).
+        font.DrawText(canvas, GPoint(4, 7), kFontAnchorBaseline, "o", -1, nullptr, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int gx = x - 4, gy = y - 2;
+                const bool ink = gy == 3 && (gx == 1 || gx == 2);
+                const bool ring = !ink && gx >= 0 && gx <= 3 && gy >= 2 && gy <= 4;
+                const std::uint32_t p = mEngine.GetSpritePixel(canvas, x, y);
+                const bool right = ink    ? p != kGround && p != kBlue
+                                   : ring ? p == (outline ? kBlue : kGround)
+                                          : p == kGround;
+                if (!right && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " reads " << std::hex << p;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}

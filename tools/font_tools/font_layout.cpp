@@ -109,12 +109,28 @@ bool BuildFont(const FontLayout& layout, FontFiles& files, std::string& error) {
         const int w = std::max(1, g.width);
         at(p.x, top) = kMarker;
         rowEnd[static_cast<std::size_t>(p.row)] = p.x + w;
+        const auto inked = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= g.width || y >= layout.cellHeight)
+                return false;
+            const std::size_t k = static_cast<std::size_t>(y) * g.width + x;
+            return k < g.coverage.size() && g.coverage[k] >= std::max(1, layout.threshold);
+        };
         for (int y = 0; y < layout.cellHeight; ++y)
             for (int x = 0; x < g.width; ++x) {
                 const std::size_t k = static_cast<std::size_t>(y) * g.width + x;
-                const int c = k < g.coverage.size() ? g.coverage[k] : 0;
-                if (c >= std::max(1, layout.threshold))
-                    at(p.x + x, top + 1 + y) = static_cast<std::uint32_t>(c * 0x010101);
+                if (inked(x, y)) {
+                    at(p.x + x, top + 1 + y) = static_cast<std::uint32_t>(g.coverage[k] * 0x010101);
+                    continue;
+                }
+                if (!layout.outline)
+                    continue;
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy)
+                    for (int dx = -1; dx <= 1 && !edge; ++dx)
+                        edge = inked(x + dx, y + dy);
+                // Black is the ramp's first entry: the background colour.
+                if (edge)
+                    at(p.x + x, top + 1 + y) = 0;
             }
     }
     if (layout.rows > 1)

@@ -24,6 +24,9 @@ struct FontLayout {
     int lineExtra = 0;
     // Coverage below this is left transparent.
     int threshold = 32;
+    // Whether the pixels round each glyph's ink (inside its cell) take the ramp's first entry,
+    // the background colour: an edge that keeps pale text readable over pale ground.
+    bool outline = false;
     std::uint32_t foreground = 0xFFFFFF; // 0xBBGGRR
     std::uint32_t background = 0x000000;
     std::vector<Glyph> glyphs;

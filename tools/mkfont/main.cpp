@@ -9,6 +9,8 @@
 //                     the colour the ramp starts from: the ground the text is drawn on, so
 //                     that the glyphs' soft edges fade into it (default 0/0/0)
 //     --ascii         printable ASCII only (default: also Latin-1 from 0xA1)
+//     --outline       ring each glyph's ink with the background colour (captions over any
+//                     ground)
 //
 // Character codes are Latin-1. FreeType is used here only; the engine reads the result.
 
@@ -30,7 +32,8 @@ namespace {
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "mkfont: %s\nusage: mkfont [--rows N] [--char-extra N] [--line-extra N] "
-                 "[--color R/G/B] [--background R/G/B] [--ascii] FONT.ttf PIXELS NAME OUTPUT_DIR\n",
+                 "[--color R/G/B] [--background R/G/B] [--ascii] [--outline] FONT.ttf PIXELS NAME "
+                 "OUTPUT_DIR\n",
                  message);
     return 2;
 }
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
             (arg == "--color" ? layout.foreground : layout.background) = r | (g << 8) | (b << 16);
         } else if (arg == "--ascii") {
             asciiOnly = true;
+        } else if (arg == "--outline") {
+            layout.outline = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage(("unknown option " + arg).c_str());
         } else {

@@ -9,7 +9,13 @@
 #include "app/ui/menu.h"
 #include "app/ui/movie_control.h"
 #include "engine/core/parent_control.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/auto_sprite.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/movie.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 
@@ -54,6 +60,40 @@ public:
             Play(false, nullptr);
         return true;
     }
+    // A movie draws only while it plays: stopped or ended, its frame stayed on the screen only
+    // until something drew over the screen (a save's panel, the bar), which left it dark. The
+    // screen keeps a copy of the last frame drawn and shows that while the film is at rest.
+    void Draw(std::uint32_t target, const GRegion* clip) override {
+        if (IsPlaying()) {
+            MovieControl::Draw(target, clip);
+            KeepStill();
+            return;
+        }
+        if (mVisible && mStill.GetHandle() != 0)
+            UIHooks().DrawSprite(target, mStill.GetHandle(), GPoint(mRect.left, mRect.top), nullptr,
+                                 clip, nullptr);
+    }
+
+private:
+    void KeepStill() {
+        GMovie* movie = GetMovie();
+        Ventrix* engine = GetEngine();
+        const GSize size = mRect.GetSize();
+        if (movie == nullptr || engine == nullptr || size.cx <= 0 || size.cy <= 0)
+            return;
+        mStill.SetSize("InsetFilmStill", size.cx, size.cy, kKindScreen);
+        GSprite* still = engine->GetSprite(mStill.GetHandle());
+        if (still == nullptr)
+            return;
+        // A copy made from the film, not game state: saves leave it out.
+        still->SetLockTracked(false);
+        // The movie draws at its own rectangle: the copy's is the control's, at its origin.
+        movie->SetRect(GRect(0, 0, size.cx, size.cy));
+        movie->Draw(mStill.GetHandle());
+        movie->SetRect(mRect);
+    }
+
+    GAutoSprite mStill;
 };
 void* MakeFilmControl() {
     return new FilmControl(BroadcastTarget::LoadPath{});
