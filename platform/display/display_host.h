@@ -64,8 +64,14 @@ public:
     void ForgetShow(const Surface& primary) {
         Surface* expected = const_cast<Surface*>(&primary);
         mPendingShow.compare_exchange_strong(expected, nullptr);
+        expected = const_cast<Surface*>(&primary);
+        mShownPrimary.compare_exchange_strong(expected, nullptr);
         OnSurfaceGone(primary);
     }
+    // The primary whose pixels the screen shows now (null before the first or after it went):
+    // a box drawn in the window is drawn over them.
+    Surface* ShownPrimary() const { return mShownPrimary.load(); }
+    void NoteShown(Surface& primary) { mShownPrimary.store(&primary); }
     // Blocks until the display's next refresh (a page flip's wait); the headless host returns
     // at once and only counts.
     virtual void WaitForRefresh() = 0;
@@ -83,6 +89,7 @@ protected:
     int mShownFrames = 0;
     std::thread::id mShowingThread = std::this_thread::get_id();
     std::atomic<Surface*> mPendingShow{nullptr};
+    std::atomic<Surface*> mShownPrimary{nullptr};
     int mRefreshWaits = 0;
 
 private:

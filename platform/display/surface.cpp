@@ -341,6 +341,7 @@ HRESULT Surface::Flip(Surface*, std::uint32_t flags) {
 void Surface::Present() {
     if (!mHost)
         return;
+    mHost->NoteShown(*this);
     // Window systems draw on one thread: another thread's change (the cursor's) is shown by
     // that thread's next pump.
     if (!mHost->OnShowingThread()) {

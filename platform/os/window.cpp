@@ -357,6 +357,10 @@ bool SetCursorPos(int x, int y) {
     return false;
 }
 
+bool IsCursorVisible() {
+    return gCursorVisible;
+}
+
 void SetCursorVisible(bool visible) {
     if (gCursorVisible == visible)
         return;

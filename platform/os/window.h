@@ -98,6 +98,8 @@ HWND GetCapture();
 HWND GetForegroundWindow();
 // The system cursor over client areas: false hides it (SetCursor(NULL)).
 void SetCursorVisible(bool visible);
+// Whether the system's pointer shows over the program's windows.
+bool IsCursorVisible();
 // Marks the rectangle (null: the client area) for WM_PAINT.
 bool InvalidateRect(HWND window, const Rect* rect);
 // The area to paint, then validated.

@@ -1,6 +1,7 @@
 #include "platform/backend/headless/headless_backend.h"
 
 #include "platform/display/display_host.h"
+#include "platform/display/window_message_box.h"
 #include "platform/os/clock.h"
 #include "platform/os/dialog.h"
 #include "platform/os/message_queue.h"
@@ -166,18 +167,25 @@ void HeadlessBackend::SetCursorVisible(bool visible) {
     mCursorVisible = visible;
 }
 
-int HeadlessBackend::MessageBox(WindowState*, const std::string& textUtf8,
+int HeadlessBackend::MessageBox(WindowState* owner, const std::string& textUtf8,
                                 const std::string& captionUtf8, unsigned type) {
-    int answer = DefaultMessageBoxAnswer(type);
-    if (!mAnswers.empty()) {
-        answer = mAnswers.front();
-        mAnswers.pop_front();
-    }
-    mBoxes.push_back({textUtf8, captionUtf8, type, answer});
     if (mEchoBoxes) {
         std::fprintf(stderr, "%s: %s\n", captionUtf8.c_str(), textUtf8.c_str());
         std::fflush(stderr);
     }
+    const std::uint32_t shownAt = TimeGetTime();
+    int answer = DefaultMessageBoxAnswer(type);
+    if (!mAnswers.empty()) {
+        answer = mAnswers.front();
+        mAnswers.pop_front();
+    } else if (mFrameClock && owner != nullptr) {
+        // A player's replay: the box is drawn in the window as the SDL backend draws it, and
+        // the journal's keys and clicks answer it. A test that moves the clock itself gets the
+        // default answer at once: nothing would move the clock while the box waited.
+        if (const int chosen = ShowWindowMessageBox(Display(), *owner, textUtf8, captionUtf8, type))
+            answer = chosen;
+    }
+    mBoxes.push_back({textUtf8, captionUtf8, type, answer, shownAt, TimeGetTime()});
     return answer;
 }
 

@@ -28,6 +28,10 @@ public:
         std::string caption;
         unsigned type = 0;
         int answer = 0;
+        // The tick counts when it came up and when it was answered: a box of a replay on its
+        // own clock is drawn in the window and stays until the journal's input answers it.
+        std::uint32_t shownAt = 0;
+        std::uint32_t answeredAt = 0;
     };
 
     HeadlessBackend();

@@ -7,6 +7,7 @@
 #include "platform/backend/sdl/sdl_library.h"
 #include "platform/backend/sdl/sdl_replay.h"
 #include "platform/backend/sdl/sdl_session_bus.h"
+#include "platform/display/window_message_box.h"
 #include "platform/os/clock.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
@@ -277,6 +278,13 @@ public:
 
     int MessageBox(WindowState* owner, const std::string& text, const std::string& caption,
                    unsigned type) override {
+        // Over the game's window the box is drawn in its picture and takes the window's keys:
+        // the system's box would need a window manager to give it the keyboard. Before the
+        // window shows anything, the system's box says it.
+        auto* window = owner != nullptr ? static_cast<SDL_Window*>(owner->native) : nullptr;
+        if (window != nullptr && !(Sdl().SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN))
+            if (const int answer = ShowWindowMessageBox(Display(), *owner, text, caption, type))
+                return answer;
         static const SDL_MessageBoxButtonData kSets[6][3] = {
             {{0, IDOK, "OK"}, {}, {}},
             {{0, IDOK, "OK"}, {0, IDCANCEL, "Cancel"}, {}},
@@ -292,6 +300,9 @@ public:
             buttons[i] = kSets[kind][i];
             if (buttons[i].buttonid == defaultAnswer)
                 buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            // Escape cancels, or closes a box that has only OK.
+            if (buttons[i].buttonid == (kCounts[kind] == 1 ? IDOK : IDCANCEL))
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         }
         const unsigned icon = type & MB_ICONMASK;
         SDL_MessageBoxData data{};
