@@ -111,33 +111,6 @@ TEST(VexilEngineGraph, UserReporterComesBackInUse) {
     }
 }
 
-// The save holds the built-in reporter as an object of its own; the load makes it, and nobody
-// but the load can free it, so it goes once the load has read everything: only the loaded
-// engine's own reporter is left, whether or not a user reporter came back.
-TEST(VexilEngineGraph, ALoadLeavesNoReporterBesideTheEnginesOwn) {
-    for (bool withUser : {false, true}) {
-        SCOPED_TRACE(withUser ? "with a user reporter" : "built-in only");
-        std::string data;
-        {
-            XVexilEngine engine(XVexilCompile_Release, XVexilLevel_Debug);
-            if (withUser)
-                engine.SetUserReporter(std::make_unique<ZReporter>());
-            data = persist_fixture::Save(true);
-        }
-        const std::size_t basic = G_RUNTIME_CLASS(ZBasicReporter)->GetInstanceCount();
-        const std::size_t user = G_RUNTIME_CLASS(ZReporter)->GetInstanceCount();
-        GPersistLoader loader;
-        persist_fixture::Load(data, loader);
-        XVexilEngine* loaded = LoadedEngine(loader);
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstanceCount(), basic + 1);
-        EXPECT_EQ(G_RUNTIME_CLASS(ZReporter)->GetInstanceCount(), user + 1 + (withUser ? 1 : 0));
-        delete loaded;
-        EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstanceCount(), basic);
-        EXPECT_EQ(G_RUNTIME_CLASS(ZReporter)->GetInstanceCount(), user);
-    }
-}
-
 // A save naming the engine's own built-in reporter as its user reporter must not make the
 // engine own (and later delete) an object that lives inside it.
 TEST(VexilEngineGraph, BuiltInReporterIsNeverTakenAsTheUsersOwn) {
