@@ -40,9 +40,12 @@ void Check(bool ok) {
 
 constexpr GSize kScreen(160, 120);
 
+std::string DefaultBitmap();
+
 // An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and the
 // files the screens read by name held in memory: only the files the fixture put there exist, so
-// a name it never put (a frame picture, a page's picture) is missing at once.
+// a name it never put (a frame picture, a page's picture) is missing at once, and shows the
+// default picture.
 struct World {
     World() {
         GDisplayState& d = GetDisplayState();
@@ -72,6 +75,7 @@ struct World {
         Check(fonttools::BuildFont(layout, out, error));
         Write(layout.name + ".fon", out.description);
         Write(layout.name + ".bmp", out.bitmap);
+        Write("default.bmp", DefaultBitmap());
         gFileMgr = &files;
         fonts = new FontMgr;
         canvas = engine->CreateSprite("canvas", kScreen.cx, kScreen.cy, kKindScreen);
@@ -87,6 +91,35 @@ struct World {
     // Last: it goes before the engine and the files it uses.
     std::unique_ptr<App> app;
 };
+
+// The picture the sprite table shows in place of a missing one, as the game's files hold it: a
+// help entry whose picture the files lack keeps its entry and shows this one. 2 x 2 pixels of
+// 24 bits, each row padded to four bytes.
+std::string DefaultBitmap() {
+    std::string bmp = "BM";
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto le16 = [&](std::uint16_t v) {
+        bmp.push_back(static_cast<char>(v & 0xFF));
+        bmp.push_back(static_cast<char>(v >> 8));
+    };
+    constexpr std::uint32_t kPixels = 2 * 8;
+    le32(14 + 40 + kPixels); // the file's size
+    le32(0);
+    le32(14 + 40); // where the pixels start
+    le32(40);      // the info header's size
+    le32(2);       // width
+    le32(2);       // height (bottom-up)
+    le16(1);       // planes
+    le16(24);      // bits per pixel
+    for (int i = 0; i < 6; ++i)
+        le32(0); // no compression, the image size, resolutions, the palette's counts
+    for (int row = 0; row < 2; ++row)
+        bmp += std::string("\x80\x80\x80\x80\x80\x80\0\0", 8);
+    return bmp;
+}
 
 std::string_view NextPart(std::string_view& rest) {
     const std::size_t split = rest.find('\0');
