@@ -401,15 +401,31 @@ TEST_F(DemoRoomRun, NumberKeysGlideToTheRoomsNamedAngles) {
     EXPECT_TRUE(camera->GetAngle().GetCameraPosition().IsNearlyEqual(eye));
 }
 
+// The demo started with the camera's glide on: its camera, its angle table and the door's
+// angle; the game is null when it or its camera did not start.
+struct GlidingRoom {
+    GameEngine* game = nullptr;
+    Camera* camera = nullptr;
+    CameraAngleMgr* angles = nullptr;
+    CameraAngle door;
+};
+
+GlidingRoom GlidingRoomOf(GameEngine* game) {
+    GlidingRoom room;
+    if (game == nullptr || game->GetApp()->mCamera == nullptr)
+        return room;
+    room.game = game;
+    room.camera = game->GetApp()->mCamera;
+    room.angles = game->GetApp()->mCameraAngleMgr;
+    room.door = *room.angles->GetAngle("a_door");
+    return room;
+}
+
 // A save taken in the middle of a glide, in either form, brings back the view, the angle table
 // and the controller stack; the glide then goes on to its angle and leaves.
 TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
-    GameEngine* game = StartGliding();
+    const auto [game, camera, angles, door] = GlidingRoomOf(StartGliding());
     ASSERT_NE(game, nullptr);
-    Camera* camera = game->GetApp()->mCamera;
-    CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
-    ASSERT_NE(camera, nullptr);
-    const CameraAngle door = *angles->GetAngle("a_door");
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         angles->CutToCameraAngle("c_crate", false, false);
@@ -469,12 +485,8 @@ TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
 // table at version 1 and the glide at 2 with the types as numbers, the camera at 6 with each
 // boundary flag beside its model) still loads in the middle of its glide.
 TEST_F(DemoRoomRun, AnOlderSaveMidGlideWithTheTypesAsNumbersStillLoads) {
-    GameEngine* game = StartGliding();
+    const auto [game, camera, angles, door] = GlidingRoomOf(StartGliding());
     ASSERT_NE(game, nullptr);
-    Camera* camera = game->GetApp()->mCamera;
-    CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
-    ASSERT_NE(camera, nullptr);
-    const CameraAngle door = *angles->GetAngle("a_door");
     angles->CutToCameraAngle("c_crate", false, false);
     Frame(*game, 20);
     game->OnKeyDown('1', 0);
