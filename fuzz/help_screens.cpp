@@ -22,6 +22,7 @@
 #include "fuzz/kept_app.h"
 #include "platform/display/display_device.h"
 #include "tests/support/test_engine.h"
+#include "tools/boundary_map/boundary_bmp.h"
 #include "tools/font_tools/font_layout.h"
 
 #include <cstddef>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -93,32 +95,9 @@ struct World {
 };
 
 // The picture the sprite table shows in place of a missing one, as the game's files hold it: a
-// help entry whose picture the files lack keeps its entry and shows this one. 2 x 2 pixels of
-// 24 bits, each row padded to four bytes.
+// help entry whose picture the files lack keeps its entry and shows this one.
 std::string DefaultBitmap() {
-    std::string bmp = "BM";
-    const auto le32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const auto le16 = [&](std::uint16_t v) {
-        bmp.push_back(static_cast<char>(v & 0xFF));
-        bmp.push_back(static_cast<char>(v >> 8));
-    };
-    constexpr std::uint32_t kPixels = 2 * 8;
-    le32(14 + 40 + kPixels); // the file's size
-    le32(0);
-    le32(14 + 40); // where the pixels start
-    le32(40);      // the info header's size
-    le32(2);       // width
-    le32(2);       // height (bottom-up)
-    le16(1);       // planes
-    le16(24);      // bits per pixel
-    for (int i = 0; i < 6; ++i)
-        le32(0); // no compression, the image size, resolutions, the palette's counts
-    for (int row = 0; row < 2; ++row)
-        bmp += std::string("\x80\x80\x80\x80\x80\x80\0\0", 8);
-    return bmp;
+    return WriteBmp24(std::vector<std::uint32_t>(4, 0x808080), 2, 2);
 }
 
 std::string_view NextPart(std::string_view& rest) {
